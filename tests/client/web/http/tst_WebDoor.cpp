@@ -4,15 +4,17 @@
 #include "web/http/WebDoor.h"
 
 #include "support/Waiting.h"
+#include "support/process/DescriptorLimit.h"
 #include "support/process/ProcessMemory.h"
-#include "web/http/WebVisitor.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +95,55 @@ private:
     QByteArray received;
 };
 
+const QByteArray upgradeFields =
+    "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+
+/// The head of a binary frame of a browser (RFC 6455, section 5.2).
+QByteArray frameHead(quint64 size, bool isLast = true)
+{
+    QByteArray head(2 + 8 + 4, '\0'); // the mask of zeros changes nothing
+    head[0] = static_cast<char>(isLast ? 0x82 : 0x02);
+    head[1] = static_cast<char>(0x80 | 127);
+    qToBigEndian(size, head.data() + 2);
+    return head;
+}
+
+/// The time of the processor that this process has taken.
+std::chrono::microseconds processorTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+/// Certificate and key of "phones.example" and "*.phones.example", made for this test only.
+const QByteArray certificateText = R"(-----BEGIN CERTIFICATE-----
+MIIBuDCCAV2gAwIBAgIUaII4jazbiLwewylJ2Ebc8O895z4wCgYIKoZIzj0EAwIw
+GTEXMBUGA1UEAwwOcGhvbmVzLmV4YW1wbGUwIBcNMjYxMTIzMDQwMTA0WhgPMjEy
+NjEwMzAwNDAxMDRaMBkxFzAVBgNVBAMMDnBob25lcy5leGFtcGxlMFkwEwYHKoZI
+zj0CAQYIKoZIzj0DAQcDQgAEZxm20L4OSH5GANH4gboTXcfNuEMXnyJffDIf0t+s
+MsLCRSOZz6kgz870AkiI6A8Pf39e+QHsxtOQbM9XZWa1BKOBgDB+MB0GA1UdDgQW
+BBQhleBS78qrua+Eg4wIm1sWxNZ9IjAfBgNVHSMEGDAWgBQhleBS78qrua+Eg4wI
+m1sWxNZ9IjAPBgNVHRMBAf8EBTADAQH/MCsGA1UdEQQkMCKCDnBob25lcy5leGFt
+cGxlghAqLnBob25lcy5leGFtcGxlMAoGCCqGSM49BAMCA0kAMEYCIQCOKJN/uO/d
+9dHBXQpIigpyfnd2FF90noSlNnJo49SAigIhAP+m7OaroG/JxnfLSEz/bDOpoNSV
+VAurs06TyQP6OoNr
+-----END CERTIFICATE-----
+)";
+const QByteArray keyText = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgeleKeg2ulilT4nX7
+dpuzsICarOBazSs32SoPKPCit9ahRANCAARnGbbQvg5IfkYA0fiBuhNdx824Qxef
+Il98Mh/S36wywsJFI5nPqSDPzvQCSIjoDw9/f175AezG05Bsz1dlZrUE
+-----END PRIVATE KEY-----
+)";
+
+Certificate certificate()
+{
+    return {QSslCertificate::fromData(certificateText), QSslKey(keyText, QSsl::Ec)};
+}
+
 const QByteArray script =
     QByteArray("export const touchpad = \"moved by a finger\";\n").repeated(40);
 
@@ -121,6 +172,23 @@ private slots:
     void socketsAreHandedOut();
     void socketsOfForeignPagesAreRefused_data();
     void socketsOfForeignPagesAreRefused();
+    void aBrokenMessageEndsItsSocketOnly();
+    void aHugeFrameTakesNoMemory_data();
+    void aHugeFrameTakesNoMemory();
+    void whoTakesNoAnswersIsDropped();
+    void aHeadHasToArriveInTime_data();
+    void aHeadHasToArriveInTime();
+    void aSlowReaderIsDropped();
+    void aCrowdDoesNotDelayThePhone_data();
+    void aCrowdDoesNotDelayThePhone();
+    void aLackOfDescriptorsDoesNotSpin();
+    void theDoorIsOpenOnAllAddresses();
+    void theLoopbackIsAlwaysOpen();
+    void whatCannotBeOpenedIsExplained();
+    void theDoorCanBeOpenedAgain();
+    void theDoorCanCloseInTheMiddle();
+    void httpsIsServedWithACertificate();
+    void plainHttpIsNotServedWithACertificate();
 
 private:
     QByteArray host() const { return "127.0.0.1:" + QByteArray::number(door->port()); }
@@ -135,6 +203,13 @@ private:
         peer.send(bytes);
         return peer.answer();
     }
+    QByteArray upgradeRequest() const
+    {
+        return request("/socket", upgradeFields + "Origin: http://" + host() + "\r\n");
+    }
+    QList<WebVisitor *> visitors() const { return door->findChildren<WebVisitor *>(); }
+    /// Opens the door again with less patience.
+    void openWith(const WebPatience &patience);
     /// Connected; its peer in the door is the last one of `handedOut`.
     std::unique_ptr<QWebSocket> openedSocket();
 
@@ -145,7 +220,12 @@ private:
 
 void tst_WebDoor::init()
 {
-    door = std::make_unique<WebDoor>();
+    openWith({});
+}
+
+void tst_WebDoor::openWith(const WebPatience &patience)
+{
+    door = std::make_unique<WebDoor>(nullptr, patience);
     door->addFile({"/touchpad.js", "text/javascript; charset=utf-8", script, false});
     door->addFile({"/small.css", "text/css", "a{}", false});
     door->addFile({"/desk", "text/html", "for the desktop", true});
@@ -357,9 +437,7 @@ void tst_WebDoor::socketsOfForeignPagesAreRefused_data()
     QTest::addColumn<int>("status");
 
     const QByteArray ours = "127.0.0.1:PORT";
-    const QByteArray fields =
-        "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
-        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray fields = upgradeFields;
     const QByteArray origin = "Origin: http://127.0.0.1:PORT\r\n";
     QTest::newRow("another page's")
         << QByteArray("/socket") << ours << fields + "Origin: http://evil.example\r\n"
@@ -390,6 +468,312 @@ void tst_WebDoor::socketsOfForeignPagesAreRefused()
     QCOMPARE(answer.field("sec-websocket-version"),
              status == 426 ? QByteArray("13") : QByteArray());
     QCOMPARE(handedOut.size(), size_t(0));
+}
+
+void tst_WebDoor::aBrokenMessageEndsItsSocketOnly()
+{
+    const auto phone = openedSocket();
+    QVERIFY(phone);
+    Peer peer(door->port());
+    peer.send(upgradeRequest() + "this is no frame");
+    QVERIFY(peer.waitForEnd());
+    QVERIFY(phone->isValid());
+}
+
+void tst_WebDoor::aHugeFrameTakesNoMemory_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("isAtOnce");
+
+    QTest::newRow("a frame") << frameHead(64 * 1024 * 1024) << false;
+    QTest::newRow("a frame behind the request") << frameHead(64 * 1024 * 1024) << true;
+    QTest::newRow("a frame of one byte too many") << frameHead(256 * 1024 + 1) << false;
+    // One that stays below the limit of frames, but is not the last of its message.
+    const QByteArray piece = frameHead(200 * 1024, false) + QByteArray(200 * 1024, 'x');
+    QByteArray next = piece;
+    next[0] = '\0'; // continues
+    QTest::newRow("a message of many frames") << piece + next << false;
+    QTest::newRow("no end of the size") << frameHead(~quint64(0) >> 1) << false;
+}
+
+void tst_WebDoor::aHugeFrameTakesNoMemory()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, isAtOnce);
+    Peer peer(door->port());
+    peer.send(upgradeRequest() + (isAtOnce ? frame : QByteArray()));
+    QVERIFY(waitUntil([&] { return handedOut.size() == 1; }));
+    QSignalSpy ended(handedOut.back().get(), &QWebSocket::disconnected);
+    const qint64 before = ProcessMemory::resident(QCoreApplication::applicationPid());
+    if (!isAtOnce) {
+        peer.send(frame);
+    }
+    const QByteArray content(64 * 1024, 'x');
+    qsizetype sent = 0;
+    while (sent < 64 * 1024 * 1024 && !peer.isEnded()) {
+        peer.send(content);
+        sent += content.size();
+        QVERIFY(waitUntil([&] { return peer.socket.bytesToWrite() == 0 || peer.isEnded(); },
+                          GenerousLimit, 0ms));
+    }
+    QVERIFY(waitUntil([&] { return ended.count() == 1; }));
+    QCOMPARE(handedOut.back()->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    const qint64 growth = ProcessMemory::resident(QCoreApplication::applicationPid()) - before;
+    QVERIFY2(growth < 8 * 1024 * 1024, qPrintable(QString::number(growth)));
+}
+
+void tst_WebDoor::whoTakesNoAnswersIsDropped()
+{
+    Peer peer(door->port());
+    peer.socket.setReadBufferSize(1024);
+    peer.send(upgradeRequest());
+    QVERIFY(waitUntil([&] { return handedOut.size() == 1; }));
+    QSignalSpy ended(handedOut.back().get(), &QWebSocket::disconnected);
+    QByteArray ping(6 + 125, '\0'); // the largest one
+    ping[0] = static_cast<char>(0x89);
+    ping[1] = static_cast<char>(0x80 | 125);
+    qint64 most = 0;
+    QVERIFY(waitUntil(
+        [&] {
+            if (!peer.isEnded() && peer.socket.bytesToWrite() < 64 * 1024) {
+                peer.send(ping.repeated(1000));
+            }
+            most = std::max(most, handedOut.back()->bytesToWrite());
+            return ended.count() == 1;
+        },
+        GenerousLimit, 0ms));
+    QVERIFY2(most < WebDoor::mostUntaken + 1024 * 1024, qPrintable(QString::number(most)));
+}
+
+void tst_WebDoor::aHeadHasToArriveInTime_data()
+{
+    QTest::addColumn<QByteArray>("beginning");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("nothing") << QByteArray() << 0;
+    QTest::newRow("half a request") << QByteArray("GET / HTTP/1.1\r\nHost: ") << 408;
+}
+
+void tst_WebDoor::aHeadHasToArriveInTime()
+{
+    QFETCH(QByteArray, beginning);
+    QFETCH(int, status);
+    openWith({200ms, 10s, 100ms});
+    QElapsedTimer timer;
+    timer.start();
+    Peer peer(door->port());
+    peer.send(beginning);
+    // Bytes that go on arriving do not help.
+    QTimer dribble;
+    dribble.callOnTimeout([&] { peer.send(beginning.isEmpty() ? "" : "x"); });
+    dribble.start(20);
+    QCOMPARE(peer.answer().status, status);
+    QVERIFY(timer.elapsed() >= 180);
+    QVERIFY(peer.waitForEnd());
+}
+
+void tst_WebDoor::aSlowReaderIsDropped()
+{
+    openWith({5s, 300ms, 100ms});
+    // More than the system takes.
+    const QByteArray large = QByteArray(32 * 1024 * 1024, 'x');
+    door->addFile({"/large", "text/plain", large, false});
+    Peer peer(door->port());
+    peer.socket.setReadBufferSize(1024);
+    peer.send(request("/large"));
+    QVERIFY(waitUntil([&] { return visitors().size() == 1 && peer.socket.bytesAvailable() > 0; }));
+    QVERIFY(waitUntil([&] { return visitors().size() == 0; }));
+    // A quick one gets all of it.
+    openWith({5s, 20s, 100ms});
+    door->addFile({"/large", "text/plain", large, false});
+    QCOMPARE(asked(request("/large")).content.size(), large.size());
+}
+
+void tst_WebDoor::aCrowdDoesNotDelayThePhone_data()
+{
+    QTest::addColumn<QByteArray>("beginning");
+    QTest::newRow("silent") << QByteArray();
+    QTest::newRow("half a request") << QByteArray("GET / HTTP/1.1\r\nHost: x");
+    QTest::newRow("a whole one of a kind that is refused") << QByteArray("POST / HTTP/1.1\r\n");
+}
+
+void tst_WebDoor::aCrowdDoesNotDelayThePhone()
+{
+    QFETCH(QByteArray, beginning);
+    const auto phone = openedSocket();
+    QVERIFY(phone);
+    std::vector<std::unique_ptr<Peer>> crowd;
+    for (int i = 0; i < 500; ++i) {
+        crowd.push_back(std::make_unique<Peer>(door->port()));
+        crowd.back()->send(beginning);
+    }
+    QVERIFY(waitUntil([&] {
+        return std::all_of(crowd.begin(), crowd.end(), [](const auto &peer) {
+            return peer->socket.state() == QAbstractSocket::ConnectedState || peer->isEnded();
+        });
+    }));
+    std::vector<std::chrono::nanoseconds> times;
+    for (int i = 0; i < 9; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(asked(request("/touchpad.js")).status, 200);
+        times.push_back(std::chrono::nanoseconds(timer.nsecsElapsed()));
+    }
+    std::nth_element(times.begin(), times.begin() + 4, times.end());
+    QVERIFY2(times[4] < 50ms, qPrintable(QString::number(times[4].count())));
+    QVERIFY(visitors().size() <= qsizetype(WebDoor::mostVisitors));
+    QSignalSpy arrived(handedOut.back().get(), &QWebSocket::binaryMessageReceived);
+    phone->sendBinaryMessage("move");
+    QVERIFY(waitUntil([&] { return arrived.count() == 1; }));
+}
+
+void tst_WebDoor::aLackOfDescriptorsDoesNotSpin()
+{
+    // The sanitizer needs descriptors when it sees a kind of object for the first time.
+    QCOMPARE(asked(request("/small.css")).status, 200);
+    QVERIFY(waitUntil([this] { return visitors().isEmpty(); }));
+    Peer first(door->port());
+    Peer second(door->port());
+    Peer third(door->port());
+    {
+        const DescriptorLimit limit(1);
+        QVERIFY(waitUntil([this] { return visitors().size() == 1; }));
+        const auto before = processorTime();
+        runEventLoop(400ms);
+        QVERIFY(processorTime() - before < 200ms);
+        QCOMPARE(visitors().size(), 1);
+    }
+    third.send(request("/small.css"));
+    QCOMPARE(third.answer().status, 200);
+}
+
+void tst_WebDoor::theDoorIsOpenOnAllAddresses()
+{
+    for (const auto address : {QHostAddress::LocalHost, QHostAddress::LocalHostIPv6}) {
+        Peer peer(door->port(), QHostAddress(address));
+        const QByteArray name = address == QHostAddress::LocalHost ? "127.0.0.1" : "[::1]";
+        peer.send("GET /desk HTTP/1.1\r\nHost: " + name + ":" + QByteArray::number(door->port()) +
+                  "\r\n\r\n");
+        QCOMPARE(peer.answer().content, QByteArray("for the desktop"));
+    }
+}
+
+void tst_WebDoor::theLoopbackIsAlwaysOpen()
+{
+    WebDoorOptions options;
+    options.port = 0;
+    options.addresses = {QHostAddress(u"127.0.0.5"_s)};
+    QCOMPARE(door->open(options), QString());
+    for (const QString &address : {u"127.0.0.5"_s, u"127.0.0.1"_s, u"::1"_s}) {
+        QVERIFY(Peer(door->port(), QHostAddress(address)).isConnected());
+    }
+    Peer other(door->port(), QHostAddress(u"127.0.0.6"_s));
+    QVERIFY(waitUntil([&] { return other.socket.error() == QTcpSocket::ConnectionRefusedError; }));
+    // One that is there anyway is not opened twice.
+    options.addresses = {QHostAddress(QHostAddress::AnyIPv4)};
+    QCOMPARE(door->open(options), QString());
+    QVERIFY(Peer(door->port(), QHostAddress(u"::1"_s)).isConnected());
+    options.addresses = {QHostAddress(QHostAddress::AnyIPv4), QHostAddress(QHostAddress::AnyIPv6)};
+    QCOMPARE(door->open(options), QString());
+}
+
+void tst_WebDoor::whatCannotBeOpenedIsExplained()
+{
+    WebDoor second;
+    WebDoorOptions options;
+    options.port = door->port();
+    QCOMPARE(second.open(options),
+             u"Port %1 is in use by another program. Choose another one with --port."_s.arg(
+                 door->port()));
+    QVERIFY(!second.isOpen());
+    QCOMPARE(second.port(), quint16(0));
+    options.addresses = {QHostAddress(u"192.0.2.7"_s)}; // for documents, no computer has it
+    QCOMPARE(second.open(options), u"This computer does not have the address 192.0.2.7."_s);
+    options.port = 0;
+    options.addresses.clear();
+    QCOMPARE(second.open(options), QString());
+    QVERIFY(second.isOpen());
+}
+
+void tst_WebDoor::theDoorCanBeOpenedAgain()
+{
+    const quint16 port = door->port();
+    QCOMPARE(asked(request("/small.css")).status, 200);
+    WebDoorOptions options;
+    options.port = port;
+    QCOMPARE(door->open(options), QString());
+    QCOMPARE(door->port(), port);
+    QCOMPARE(asked(request("/small.css")).status, 200);
+    door->close();
+    Peer peer(port);
+    QVERIFY(waitUntil([&] { return peer.socket.error() == QTcpSocket::ConnectionRefusedError; }));
+}
+
+void tst_WebDoor::theDoorCanCloseInTheMiddle()
+{
+    Peer half(door->port());
+    half.send("GET / HT");
+    QVERIFY(waitUntil([this] { return visitors().size() == 1; }));
+    Peer upgrading(door->port());
+    upgrading.send(upgradeRequest());
+    QVERIFY(waitUntil([this] { return visitors().size() == 2; }, GenerousLimit, 0ms));
+    // The door has passed it on by then, and the toolkit reads it in the next turn.
+    connect(visitors().back(), &WebVisitor::upgrading, door.get(), [this] { door->close(); });
+    QVERIFY(half.waitForEnd());
+    QVERIFY(upgrading.waitForEnd());
+    QVERIFY(handedOut.empty());
+}
+
+void tst_WebDoor::httpsIsServedWithACertificate()
+{
+    WebDoorOptions options;
+    options.port = 0;
+    options.certificate = certificate();
+    QVERIFY(!options.certificate->key.isNull());
+    QCOMPARE(door->open(options), QString());
+    const QByteArray name = "den.phones.example:" + QByteArray::number(door->port());
+    const auto connected = [&] {
+        auto socket = std::make_unique<QSslSocket>();
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket->connectToHostEncrypted(u"127.0.0.1"_s, door->port());
+        return waitUntil([&] { return socket->isEncrypted(); }) ? std::move(socket) : nullptr;
+    };
+    const auto socket = connected();
+    QVERIFY(socket);
+    QCOMPARE(socket->peerCertificate(), options.certificate->chain.first());
+    socket->write("GET /small.css HTTP/1.1\r\nHost: " + name + "\r\n\r\n");
+    QVERIFY(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }));
+    const Answer answer = parsed(socket->readAll());
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.content, QByteArray("a{}"));
+    QVERIFY(answer.field("content-security-policy").contains("'self' wss://" + name + ";"));
+
+    const auto phone = connected();
+    QVERIFY(phone);
+    phone->write("GET /socket HTTP/1.1\r\nHost: " + name + "\r\n" + upgradeFields +
+                 "Origin: https://" + name + "\r\n\r\n");
+    QVERIFY(waitUntil([&] { return handedOut.size() == 1; }));
+    QSignalSpy arrived(handedOut.back().get(), &QWebSocket::binaryMessageReceived);
+    phone->write(QByteArray("\x82\x84\0\0\0\0move", 10));
+    QVERIFY(waitUntil([&] { return arrived.count() == 1; }));
+    QCOMPARE(arrived[0][0].toByteArray(), QByteArray("move"));
+}
+
+void tst_WebDoor::plainHttpIsNotServedWithACertificate()
+{
+    openWith({300ms, 10s, 100ms});
+    WebDoorOptions options;
+    options.port = 0;
+    options.certificate = certificate();
+    QCOMPARE(door->open(options), QString());
+    Peer plain(door->port());
+    plain.send(request("/small.css"));
+    QVERIFY(plain.waitForEnd());
+    QVERIFY(!plain.socket.readAll().contains("HTTP"));
+    // A handshake that never ends is given up as well.
+    Peer silent(door->port());
+    silent.send("\x16\x03\x01");
+    QVERIFY(silent.waitForEnd());
 }
 
 QTEST_GUILESS_MAIN(tst_WebDoor)
