@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The VornaServer developers
 // SPDX-License-Identifier: MIT
 
+#include "client/web/TestCertificate.h"
 #include "web/http/WebDoor.h"
 
 #include "support/Waiting.h"
@@ -123,30 +124,10 @@ std::chrono::microseconds processorTime()
            std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-/// Certificate and key of "phones.example" and "*.phones.example", made for this test only.
-const QByteArray certificateText = R"(-----BEGIN CERTIFICATE-----
-MIIBuDCCAV2gAwIBAgIUaII4jazbiLwewylJ2Ebc8O895z4wCgYIKoZIzj0EAwIw
-GTEXMBUGA1UEAwwOcGhvbmVzLmV4YW1wbGUwIBcNMjYxMTIzMDQwMTA0WhgPMjEy
-NjEwMzAwNDAxMDRaMBkxFzAVBgNVBAMMDnBob25lcy5leGFtcGxlMFkwEwYHKoZI
-zj0CAQYIKoZIzj0DAQcDQgAEZxm20L4OSH5GANH4gboTXcfNuEMXnyJffDIf0t+s
-MsLCRSOZz6kgz870AkiI6A8Pf39e+QHsxtOQbM9XZWa1BKOBgDB+MB0GA1UdDgQW
-BBQhleBS78qrua+Eg4wIm1sWxNZ9IjAfBgNVHSMEGDAWgBQhleBS78qrua+Eg4wI
-m1sWxNZ9IjAPBgNVHRMBAf8EBTADAQH/MCsGA1UdEQQkMCKCDnBob25lcy5leGFt
-cGxlghAqLnBob25lcy5leGFtcGxlMAoGCCqGSM49BAMCA0kAMEYCIQCOKJN/uO/d
-9dHBXQpIigpyfnd2FF90noSlNnJo49SAigIhAP+m7OaroG/JxnfLSEz/bDOpoNSV
-VAurs06TyQP6OoNr
------END CERTIFICATE-----
-)";
-const QByteArray keyText = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgeleKeg2ulilT4nX7
-dpuzsICarOBazSs32SoPKPCit9ahRANCAARnGbbQvg5IfkYA0fiBuhNdx824Qxef
-Il98Mh/S36wywsJFI5nPqSDPzvQCSIjoDw9/f175AezG05Bsz1dlZrUE
------END PRIVATE KEY-----
-)";
-
 Certificate certificate()
 {
-    return {QSslCertificate::fromData(certificateText), QSslKey(keyText, QSsl::Ec)};
+    return {QSslCertificate::fromData(TestCertificate::certificate),
+            QSslKey(TestCertificate::key, QSsl::Ec)};
 }
 
 const QByteArray script =
